@@ -192,11 +192,12 @@ TEST_F(QtTimers, AClickDuringAPumpingTickIsHandledThereAndEndsTheLoopAfterIt) {
   EXPECT_TRUE(tickFinished);
 }
 
-// The first tick wakes the window's own loop; inside it a wait of the serial layer, as a transfer
-// waits, sleeps in the event dispatcher, and nothing but the framework's timer ends it when the
-// next tick falls due. The ticks are timed on the clock that makes them due. A wake-up that comes
-// late leaves a long gap in every round; a busy machine leaves one in one round or another, so
-// the round with the shortest longest gap counts.
+// The first tick wakes the window's own loop through the framework's timer; inside it a wait of
+// the serial layer, as a transfer waits, sleeps in the event dispatcher until the next tick falls
+// due. The ticks are timed on the clock that makes them due. A wake-up that comes late makes the
+// first gap long in every round, a wait that outlasts its tick the others; a busy machine
+// delays one tick now and then, at times in every round (beside stress-ng a gap of 190-250 ms in
+// each), so a round counts by its first gap and its middle one, and the best round counts.
 TEST_F(QtBackendTest, TimersFireOnTimeWhileAWaitSleeps) {
   constexpr uint32_t kPeriodMs = 100;
   uint32_t least = UINT32_MAX;
@@ -224,9 +225,10 @@ TEST_F(QtBackendTest, TimersFireOnTimeWhileAWaitSleeps) {
     EXPECT_EQ(dialog.DoModal(), ui::kIdOk);
     EXPECT_LT(waits, 50) << "woken only by the ticks";
     ASSERT_GE(ticks.size(), 6u);
-    uint32_t longest = ticks.front() - armed;
-    for (size_t i = 1; i < ticks.size(); ++i) longest = std::max(longest, ticks[i] - ticks[i - 1]);
-    least = std::min(least, longest);
+    std::vector<uint32_t> gaps;
+    for (size_t i = 1; i < ticks.size(); ++i) gaps.push_back(ticks[i] - ticks[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    least = std::min(least, std::max(ticks.front() - armed, gaps[gaps.size() / 2]));
   }
   EXPECT_LT(least, kPeriodMs + 50) << "ms between ticks of a " << kPeriodMs << " ms timer";
 }

@@ -241,7 +241,7 @@ class Suite(GuestSuite):
             return
         side = self.usb.side
         take_download_mode(side)
-        fds, rss, shares, bad = [], [], [], []
+        fds, rss, shares, wakes, returns, bad = [], [], [], [], [], []
         idle_fds = self.descriptors(pid)
         for n in range(1, rounds + 1):
             blocks = self.count("plug", LOG["SendingBlock"] % 2 + "$")
@@ -261,11 +261,16 @@ class Suite(GuestSuite):
             commands = self.count("plug", "Command = ")
             self.usb.pull(self.qmp)
             lost = wait_until(lambda: self.count("plug", LOG["SerialPortLost"]) >= n, 60, 0.2)
-            shares.append(cpu_share(c, pid, AWAY_S))
+            share, woke = cpu_share(c, pid, AWAY_S)
+            shares.append(share)
+            wakes.append(woke)
             if n > 1:
                 calc.terminate()
+            self.watch_return(n)
             self.usb.plug(self.qmp)
             back = wait_until(lambda: self.count("plug", LOG["SerialPortBack"]) >= n, 60, 0.2)
+            if back and self.wait_guest("test -s /tmp/back"):
+                returns.append(float(c.out("cat /tmp/back")) - float(c.out("cat /tmp/attached")))
             if holder:
                 c.run(f"kill {holder}")
             if n == 1:
@@ -307,10 +312,34 @@ class Suite(GuestSuite):
                    f"unplug: the server waits for the adapter on <= {limit:.0f} % of a core",
                    f"least of {len(shares)} rounds of {AWAY_S} s away {min(shares):.2f} %, "
                    f"most {max(shares):.2f} %")
+        # Its 250 ms tick wakes it 4 times a second; a poll of the absent device every few ms,
+        # cheap enough to stay under the CPU limit, wakes it hundreds of times.
+        self.check(min(wakes) <= 20,
+                   "unplug: the server sleeps between its ticks while the adapter is away",
+                   f"wake-ups a second in {len(wakes)} rounds: least {min(wakes):.1f}, "
+                   f"most {max(wakes):.1f}")
+        # The server looks for a lost adapter once a second; the least of the rounds, from the
+        # kernel's attaching it to the server's having it back, by the guest's clock.
+        back_limit = 3.0 if self.arch == "amd64" else 10.0
+        self.check(len(returns) == rounds and min(returns) <= back_limit,
+                   f"unplug: the server has the adapter back within {back_limit:.0f} s of its "
+                   "return",
+                   f"least of {len(returns)} rounds {min(returns, default=-1):.2f} s, "
+                   f"most {max(returns, default=-1):.2f} s")
         self.check(set(fds) == {idle_fds} and rss[-1] - rss[0] <= 256,
                    "unplug: descriptors and memory flat",
                    f"descriptors {idle_fds} idle, after each pull {fds}, "
                    f"VmRSS {rss[0]} -> {rss[-1]} kB")
+
+    def watch_return(self, n):
+        """Notes in the guest, by its clock, when the kernel attaches the adapter again and when
+        the server's log says it is back for the Nth time."""
+        line = LOG["SerialPortBack"]
+        back = f"[ $(grep -c '{line}' /tmp/plug.log) -ge {n} ]"
+        self.console.run("rm -f /tmp/attached /tmp/back; (until ls /sys/bus/usb-serial/devices/"
+                         "* > /dev/null 2>&1; do usleep 10000; done; cut -d' ' -f1 /proc/uptime "
+                         f"> /tmp/attached; until {back}; do usleep 10000; done; cut -d' ' -f1 "
+                         "/proc/uptime > /tmp/back) > /dev/null 2>&1 &")
 
     def start_probe(self, name, arguments):
         """Starts port-probe in the guest's background, its output and status kept under name."""

@@ -178,8 +178,9 @@ TEST_F(NullModemTest, PacingHoldsTheLineNearItsBaudRate) {
   Bytes got = ReadBytes(b_.Get(), data.size(), kTransferMs);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_TRUE(got == data);
-  // 1.56 s at the line's rate; only a loose sanity bound, the machine may be busy.
-  EXPECT_GT(seconds, 1.0);
+  // 1.56 s at the line's rate. A busy machine only slows the line, so the lower bound can be
+  // close (less the 20 ms burst the relay may have saved); the upper one stays loose.
+  EXPECT_GT(seconds, 1.4);
   EXPECT_LT(seconds, 15.0);
 }
 
