@@ -9,9 +9,11 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${QUON_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
-# Built for a quick build, as the test programs' own code is.
+# Built for a quick build, as the test programs' own code is: no debug information (ours has it),
+# and each source file on its own, since gtest-all.cc and gmock-all.cc are batches already.
 foreach(lib gtest gtest_main gmock gmock_main)
-  target_compile_options(${lib} PRIVATE -w $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  target_compile_options(${lib} PRIVATE -w $<$<CONFIG:Release,RelWithDebInfo>:-O1 -g0>)
+  set_target_properties(${lib} PROPERTIES UNITY_BUILD OFF)
 endforeach()
 
 include(GoogleTest)

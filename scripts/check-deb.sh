@@ -79,8 +79,10 @@ if [[ -n $old ]]; then
   done
   for file in "${files[@]}"; do
     [[ -e $file ]] || fail "missing after the upgrade: $file"
-    dpkg -S "$file" >"$work/owner" 2>&1 || fail "no package owns $file after the upgrade"
   done
+  # One query for all: each reads dpkg's whole file list.
+  dpkg -S "${files[@]}" >"$work/owner" 2>&1 ||
+    fail "not owned by a package after the upgrade: $(sed -n 's/^dpkg-query: no path found matching pattern //p' "$work/owner")"
 else
   apt install "${debs[@]}"
 fi

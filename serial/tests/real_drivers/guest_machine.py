@@ -297,13 +297,17 @@ def cpu_ticks(console, pid):
 
 
 def cpu_share(console, pid, seconds):
-    """The guest's process PID's share of a core, in %, over SECONDS of the guest's own clock,
-    counted in the guest: the time that the host's polling of the console takes is not in it."""
-    up0, stat0, up1, stat1 = console.out(
-        f"cat /proc/uptime /proc/{pid}/stat; sleep {seconds}; "
-        f"cat /proc/uptime /proc/{pid}/stat").strip().splitlines()
+    """The guest's process PID's share of a core, in %, and its main thread's wake-ups a second
+    (the times it went to sleep), over SECONDS of the guest's own clock, counted in the guest:
+    the time that the host's polling of the console takes is not in it, and load adds no
+    wake-ups."""
+    sample = (f"cat /proc/uptime /proc/{pid}/stat; "
+              f"grep ^voluntary_ctxt_switches /proc/{pid}/status")
+    up0, stat0, woke0, up1, stat1, woke1 = console.out(
+        f"{sample}; sleep {seconds}; {sample}").strip().splitlines()
     took = float(up1.split()[0]) - float(up0.split()[0])
-    return (stat_ticks(stat1) - stat_ticks(stat0)) / 100 / took * 100
+    wakes = int(woke1.split()[1]) - int(woke0.split()[1])
+    return (stat_ticks(stat1) - stat_ticks(stat0)) / 100 / took * 100, wakes / took
 
 
 def read(path):

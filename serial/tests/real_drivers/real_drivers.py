@@ -241,7 +241,7 @@ class Suite(GuestSuite):
             return
         side = self.usb.side
         take_download_mode(side)
-        fds, rss, shares, returns, bad = [], [], [], [], []
+        fds, rss, shares, wakes, returns, bad = [], [], [], [], [], []
         idle_fds = self.descriptors(pid)
         for n in range(1, rounds + 1):
             blocks = self.count("plug", LOG["SendingBlock"] % 2 + "$")
@@ -261,7 +261,9 @@ class Suite(GuestSuite):
             commands = self.count("plug", "Command = ")
             self.usb.pull(self.qmp)
             lost = wait_until(lambda: self.count("plug", LOG["SerialPortLost"]) >= n, 60, 0.2)
-            shares.append(cpu_share(c, pid, AWAY_S))
+            share, woke = cpu_share(c, pid, AWAY_S)
+            shares.append(share)
+            wakes.append(woke)
             if n > 1:
                 calc.terminate()
             self.watch_return(n)
@@ -310,6 +312,12 @@ class Suite(GuestSuite):
                    f"unplug: the server waits for the adapter on <= {limit:.0f} % of a core",
                    f"least of {len(shares)} rounds of {AWAY_S} s away {min(shares):.2f} %, "
                    f"most {max(shares):.2f} %")
+        # Its 250 ms tick wakes it 4 times a second; a poll of the absent device every few ms,
+        # cheap enough to stay under the CPU limit, wakes it hundreds of times.
+        self.check(min(wakes) <= 20,
+                   "unplug: the server sleeps between its ticks while the adapter is away",
+                   f"wake-ups a second in {len(wakes)} rounds: least {min(wakes):.1f}, "
+                   f"most {max(wakes):.1f}")
         # The server looks for a lost adapter once a second; the least of the rounds, from the
         # kernel's attaching it to the server's having it back, by the guest's clock.
         back_limit = 3.0 if self.arch == "amd64" else 10.0
