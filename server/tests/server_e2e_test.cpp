@@ -17,6 +17,7 @@
 #include "quon_version.h"
 #include "server/log_lines.h"
 #include "tools/common/testing/child_process.h"
+#include "tools/common/testing/socat_relay.h"
 #include "tools/common/testing/test_files.h"
 #include "xfer/log_lines.h"
 #include "xfer/tests/log_text.h"
@@ -394,9 +395,8 @@ class IndependentReceiverTest : public ServerEndToEndTest,
                                 public ::testing::WithParamInterface<RxCase> {};
 
 // The test itself is the calculator's command side: a script writes the "G" packet, takes the
-// download-mode bytes and the ACK off the line, and hands the line to rx for the transfer. rx runs
-// behind socat's socket pair, since it flushes its input after each answer, which on a bare
-// pseudo-terminal loses the next block.
+// download-mode bytes and the ACK off the line, and hands the line to rx for the transfer, behind
+// socat.
 TEST_P(IndependentReceiverTest, RxReceivesTheFileIntact) {
   const Bytes file = tools::testing::RandomBytes(GetParam().size, 13);
   tools::testing::WriteFileBytes(dir / "orvo1.obj", file);
@@ -407,13 +407,13 @@ TEST_P(IndependentReceiverTest, RxReceivesTheFileIntact) {
                         << "dd bs=1 count=5 status=none >/dev/null\n"
                         << "exec rx -X " << GetParam().rxMode << " got.bin\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-  ChildProcess socat(
-      {"socat", "PTY,link=" + (dir / "pty") + ",raw,echo=0,wait-slave", "EXEC:" + script},
-      {dir.Path().string(), dir / "socat.out", dir / "socat.err"});
+  ChildProcess socat(tools::testing::SocatRelay(dir / "pty", script),
+                     {dir.Path().string(), dir / "socat.out", dir / "socat.err"});
   ASSERT_TRUE(tools::testing::WaitForFile(dir / "pty", kStartMs));
   StartServer();
-  EXPECT_EQ(socat.WaitFor(kTransferMs), 0) << ReadFile(dir / "socat.err");
+  // The server's close of the line ends the relay.
   const std::string out = StopServerWhenIdle();
+  EXPECT_EQ(socat.WaitFor(kTransferMs), 0) << ReadFile(dir / "socat.err");
   EXPECT_EQ(ReadFileBytes(dir / "got.bin"), PaddedTo(file, 128, 0x00)) << out;
   EXPECT_NE(out.find(kLogFileTransmissionComplete), std::string::npos) << out;
 }

@@ -1,8 +1,7 @@
 #pragma once
 // Runs quon-xfer against another program over a fresh line, for the tests with real peers: the
-// peer behind socat's socketpair on its own pseudo-terminal (lrzsz flushes its input after every
-// answer, which on a bare pseudo-terminal throws the other side's next bytes away), or both
-// programs on the two sides of a nullmodem line. Every wait is bounded.
+// peer behind socat on its own pseudo-terminal, or both programs on the two sides of a nullmodem
+// line. Every wait is bounded.
 
 #include <memory>
 #include <optional>
