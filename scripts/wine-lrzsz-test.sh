@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # quon-xfer.exe against lrzsz through a COM port of the Wine prefix: the port's link is a
 # pseudo-terminal that socat relays to rx or sx (lrzsz flushes its input after every reply, which
-# on a bare pseudo-terminal loses the other side's next bytes; socat's relay does not).
+# on a bare pseudo-terminal loses the other side's next bytes; socat's relay does not). socat keeps
+# the line 10 s after the peer exits (not its default half second): closing it discards what
+# quon-xfer has not read yet, such as rx's last ACK.
 # usage: wine-lrzsz-test.sh WINE_RUN PREFIX QUON_XFER_EXE COM_NUMBER DIRECTION SIZE...
 #   DIRECTION: send-128 (xmodem128 to rx, checksum), send-1k (xmodem1k-chk to rx -c, CRC),
 #              receive-128 (sx), receive-1k (sx -k)
@@ -47,7 +49,7 @@ for size in "$@"; do
       if [[ $direction == send-128 ]]; then rx_options=-X protocol=xmodem128; else
         rx_options="-X -c" protocol=xmodem1k-chk
       fi
-      socat PTY,link="$link",raw,echo=0,wait-slave \
+      socat -t 10 PTY,link="$link",raw,echo=0,wait-slave \
         SYSTEM:"cd '$work/peer' && exec rx $rx_options got.bin" 2>"$work/peer.log" &
       relay=$!
       wait_until 60 "socat's COM$com" test -e "$link"
@@ -59,7 +61,7 @@ for size in "$@"; do
     receive-128 | receive-1k)
       if [[ $direction == receive-128 ]]; then sx_options=-X; else sx_options="-X -k"; fi
       cp "$work/sent.bin" "$work/peer/sent.bin"
-      socat PTY,link="$link",raw,echo=0,wait-slave \
+      socat -t 10 PTY,link="$link",raw,echo=0,wait-slave \
         SYSTEM:"cd '$work/peer' && exec sx $sx_options sent.bin" 2>"$work/peer.log" &
       relay=$!
       wait_until 60 "socat's COM$com" test -e "$link"

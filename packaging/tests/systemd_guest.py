@@ -33,6 +33,10 @@ STOP_ROUNDS = 3
 # rises.
 SYSTEM_EXPOSURE = 0.4
 USER_EXPOSURE = 1.4
+# The least gap between two restarts while the adapter is absent, by the guest's clock: the
+# unit's RestartSec and the failed start's own time, which load only lengthens in one gap or
+# another.
+RESTART_GAP_S = 10.0
 USER = "calc"
 TESTS = "/usr/local/share/quon-tests"
 SYSTEM_UNIT = "quon-server@calc.service"
@@ -227,8 +231,10 @@ class Suite(GuestSuite):
 
     def case_system_absent_at_boot(self):
         enabled = self.sh(f"systemctl is-enabled {SYSTEM_UNIT}")
-        # systemd logs the restart when it starts the server again, RestartSec after a failure.
-        again = wait_until(lambda: "Scheduled restart job" in self.journal(SYSTEM_UNIT), 60, 0.5)
+        # systemd logs the restart when it starts the server again, RestartSec after a failure;
+        # three of them give the restart period's check its rounds.
+        again = wait_until(lambda: self.journal(SYSTEM_UNIT).count("Scheduled restart job") >= 3,
+                           120, 0.5)
         log = self.journal(SYSTEM_UNIT)
         self.check(enabled == "enabled" and again and "status=1/FAILURE" in log and
                    LOG["ServingTheFolder"] not in log,
@@ -255,6 +261,11 @@ class Suite(GuestSuite):
                    "system unit: served by the first start after the adapter is there",
                    f"{missed} restarts after the kernel attached it; served "
                    f"{idle - plugged:.1f} s after the plug by the guest's clock")
+        starts = [float(t) for t, what in log if what.startswith("Scheduled")]
+        gaps = [later - earlier for earlier, later in zip(starts, starts[1:])]
+        self.check(gaps and min(gaps) <= RESTART_GAP_S,
+                   f"system unit: started again within {RESTART_GAP_S:.0f} s while the adapter is "
+                   "absent", f"least gap {min(gaps, default=-1):.1f} s of {len(gaps)}")
         self.transfers(self.usb.side, SYSTEM_FOLDER, "system unit on ttyUSB0")
         owner = self.sh(f"stat -c '%u %a' {SYSTEM_FOLDER}/PUT.BIN")
         uid = self.show(SYSTEM_UNIT, "UID")

@@ -32,9 +32,12 @@ std::unique_ptr<LineSession> LineSession::WithSocatPeer(const std::string& dir,
   auto session = std::unique_ptr<LineSession>(new LineSession);
   session->dir_ = dir;
   const std::string link = dir + "/L";
-  session->peer_ =
-      Start({"socat", "PTY,link=" + link + ",raw,echo=0,wait-slave", "EXEC:" + peerCommand}, dir,
-            "peer.err");
+  // socat closes the pseudo-terminal half a second after the peer exits by default, and the close
+  // discards what we have not read yet: rx exits right after its last ACK, which a sender slowed
+  // by a loaded machine then never sees. Our close still ends socat at once.
+  session->peer_ = Start({"socat", "-t", "10", "PTY,link=" + link + ",raw,echo=0,wait-slave",
+                          "EXEC:" + peerCommand},
+                         dir, "peer.err");
   if (!tools::testing::WaitForFile(link, 5000)) return session;
   args.insert(args.begin(), QUON_XFER_PATH);
   session->ours_ = Start(WithDevice(std::move(args), link), dir, "ours.err");
