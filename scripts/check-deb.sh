@@ -33,8 +33,11 @@ fail() {
   echo "check-deb: $*" >&2
   exit 1
 }
+# A machine set up to keep no cache of apt's package lists (as container images are) would have
+# each of the check's apt runs read all the lists again: the runs share one cache of their own.
 apt() {
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq "$@" \
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 -y -qq \
+    -o Dir::Cache::srcpkgcache="$work/srcpkgcache.bin" -o Dir::Cache::pkgcache="$work/pkgcache.bin" "$@" \
     >"$work/apt.log" 2>&1 || { cat "$work/apt.log" >&2; return 1; }
 }
 # Only names dpkg knows: apt refuses one that neither it nor the archive has.
